@@ -20,10 +20,14 @@ TEST(AddressOfACloud, mayBeAService) {
 }
 
 TEST(AddressOfACloud, isRefusedWithoutBeingRepeated) {
-  const auto described = describedAddress("host=db.example passwrod=secret");
-  ASSERT_FALSE(described.has_value());
-  EXPECT_EQ(described.error().localizedDescription,
-            "The address of the cloud is no connection string of libpq.");
+  for (const auto* address :
+       {"host=db.example passwrod=secret", "postgresql://mia:1/secret@db.example/orvane",
+        "postgresql://mia:top@secret@db.example"}) {
+    const auto described = describedAddress(address);
+    ASSERT_FALSE(described.has_value()) << *described;
+    EXPECT_EQ(described.error().localizedDescription,
+              "The address of the cloud is no connection string of libpq.");
+  }
 }
 
 }  // namespace
